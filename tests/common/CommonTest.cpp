@@ -2,6 +2,7 @@
 #include "TestHome.h"
 
 #include "common/AppSupport.h"
+#include "common/Log.h"
 #include "common/SettingsControls.h"
 #include "common/UserDefaults.h"
 
@@ -66,6 +67,14 @@ TEST(AppSupport, FolderFollowsTheEnvironmentAndHoldsTheFixedNames)
     EXPECT_EQ(AppSupport::tempFolder(), test::home() + QStringLiteral("/temp"));
     EXPECT_EQ(AppSupport::thumbsFolder(), test::home() + QStringLiteral("/thumbs"));
     EXPECT_EQ(AppSupport::lastUsedFile(), test::home() + QStringLiteral("/lastused"));
+}
+
+TEST(Log, LinesLeaveOutTheUserInfoOfUrls)
+{
+    test::LogCapture captured;
+    log(QStringLiteral("connection can't be created to http://bob:Passw0rd@h.test/a"));
+    EXPECT_EQ(captured.lines,
+              QStringList { QStringLiteral("connection can't be created to http://h.test/a") });
 }
 
 TEST(UserDefaults, MissingKeysReadAsZeroAndValuesPersistInTheTestHome)

@@ -105,9 +105,14 @@ TEST_F(ConfigTest, NewFileNamesKeepLettersAndCountUp)
 {
     const QString site = u"http://www.example.com/a/b.html"_s, file = u"httpwwwexamplecomabhtml"_s;
     const std::pair<QString, QString> cases[] = {
-        { site, file },           { {}, u"nourl"_s },   { site, file + u"-1"_s },
-        { site, file + u"-2"_s }, { {}, u"nourl-1"_s }, { u"temp"_s, u"temp-1"_s }
-    }; // never the crawl's working folder
+        { site, file },
+        { {}, u"nourl"_s },
+        { site, file + u"-1"_s },
+        { site, file + u"-2"_s },
+        { {}, u"nourl-1"_s },
+        { u"temp"_s, u"temp-1"_s },
+        { u"http://bob:Passw0rd@www.example.com/a/b.html"_s, file + u"-3"_s }
+    }; // never the crawl's working folder, never a password
     for (const auto &[url, fileName] : cases) {
         manager->newURL();
         controls->urlField = url;

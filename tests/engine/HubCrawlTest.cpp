@@ -327,3 +327,37 @@ TEST_F(HubTest, StartInADottedFolderOnTheDefaultPortReadsOn)
     EXPECT_EQ(hub->summaryText(), QStringLiteral("3 of 3 links checked, 0 bad"));
     EXPECT_TRUE(server.requestLog().contains(QStringLiteral("GET /v1.2/b.html")));
 }
+
+// A user name and password in the start URL reach the site's own pages, and no other server, no
+// export column but the link's own URL, no log line.
+TEST_F(HubTest, UserInfoStaysWithTheLinksOwnUrl)
+{
+    test::FixtureServer external(test::FixtureServer::Plain, QString(), 0,
+                                 { QStringLiteral("--log-referer") });
+    ASSERT_TRUE(external.isRunning());
+    QTemporaryDir dir;
+    writeFile(dir.path() + "/index.html",
+              "<a href=\"a.html\">A</a><a href=\"" + external.url("/final").toUtf8()
+                      + "\">out</a><a href=\"/redirect/to?url=" + external.url("/").toUtf8()
+                      + "\">hop</a>");
+    writeFile(dir.path() + "/a.html", "<p>a</p>");
+    test::FixtureServer site(test::FixtureServer::Plain, dir.path(), 0,
+                             { QStringLiteral("--log-referer") });
+    ASSERT_TRUE(site.isRunning());
+    controls.qsButton = CheckState::Off; // the redirect's target is in its query
+    test::LogCapture logged;
+    const QString secret = QStringLiteral("http://bob:Passw0rd@127.0.0.1:%1").arg(site.port());
+    ASSERT_TRUE(crawl(secret + "/index.html"));
+    EXPECT_EQ(hub->summaryText(), QStringLiteral("4 of 4 links checked, 0 bad"));
+
+    const QString page = site.url("/index.html");
+    QStringList seen = external.requestLog();
+    seen.sort();
+    EXPECT_EQ(seen, (QStringList { "GET / Referer: " + page, "GET /final Referer: " + page }));
+    EXPECT_TRUE(site.requestLog().contains("GET /a.html Referer: " + page));
+    EXPECT_EQ(hub->flatCSV({ "linkurl", "onpageurl" }, false).split('\r').at(1),
+              QString("\"%1/a.html\",\"%2\"").arg(secret, page));
+    EXPECT_EQ(hub->csvText().count("Passw0rd"), 3); // the URLs of the three internal links
+    for (const QString &line : logged.lines)
+        EXPECT_FALSE(line.contains("Passw0rd")) << line.toStdString();
+}
