@@ -2,6 +2,7 @@
 #include "TestHome.h"
 
 #include "common/AppSupport.h"
+#include "common/Log.h"
 #include "common/SettingsControls.h"
 #include "common/UserDefaults.h"
 
@@ -22,12 +23,29 @@ TEST(SettingsControls, SetByNameParsesEachKindAndRefusesBadInput)
         const char *readBack;
     };
     const Case cases[] = {
-        { "linksLimit", "5000", true, "5000" },        { "levelsLimit", "3", true, "3" },
-        { "numberOfThreads", "0", true, "0" },         { "timeoutField", "2.5", true, "2.5" },
-        { "soft404Button", "mixed", true, "mixed" },   { "soft404Button", "on", true, "on" },
-        { "subdomainButton", "YES", true, "on" },      { "hashIsBad", "no", true, "off" },
-        { "userAgentString", "Bot/1", true, "Bot/1" }, { "linksLimit", "12abc", false, "5000" },
-        { "timeoutField", "", false, "2.5" },          { "hashIsBad", "perhaps", false, "off" },
+        { "linksLimit", "5000", true, "5000" },
+        { "levelsLimit", "3", true, "3" },
+        { "numberOfThreads", "0", true, "1" },
+        { "timeoutField", "2.5", true, "2.5" },
+        { "timeoutField", "1e308", true, "600" },
+        { "timeoutField", "-3", true, "1" },
+        { "timeoutField", "nan", false, "1" },
+        { "timeoutField", "inf", false, "1" },
+        { "delayField", "-1", true, "0" },
+        { "delayField", "86400", true, "300" },
+        { "linksLimit", "0", true, "1" },
+        { "linksLimit", "1e9", false, "1" },
+        { "linksLimit", "99999999999", true, "100000000" },
+        { "levelsLimit", "-1", true, "0" },
+        { "sitemapChangeFrequency", "9", true, "7" },
+        { "soft404Button", "mixed", true, "mixed" },
+        { "soft404Button", "on", true, "on" },
+        { "subdomainButton", "YES", true, "on" },
+        { "hashIsBad", "no", true, "off" },
+        { "userAgentString", "Bot/1", true, "Bot/1" },
+        { "linksLimit", "12abc", false, "100000000" },
+        { "timeoutField", "", false, "1" },
+        { "hashIsBad", "perhaps", false, "off" },
     };
     for (const Case &tc : cases) {
         QString error;
@@ -66,6 +84,24 @@ TEST(AppSupport, FolderFollowsTheEnvironmentAndHoldsTheFixedNames)
     EXPECT_EQ(AppSupport::tempFolder(), test::home() + QStringLiteral("/temp"));
     EXPECT_EQ(AppSupport::thumbsFolder(), test::home() + QStringLiteral("/thumbs"));
     EXPECT_EQ(AppSupport::lastUsedFile(), test::home() + QStringLiteral("/lastused"));
+
+    // Without it, the XDG base directories: data and cache apart.
+    const test::XdgHome xdg;
+    const QString data = xdg.root() + QStringLiteral("/data/Orrelwick");
+    const QString cache = xdg.root() + QStringLiteral("/cache/Orrelwick");
+    EXPECT_EQ(AppSupport::folder(), data);
+    EXPECT_EQ(AppSupport::lastUsedFile(), data + QStringLiteral("/lastused"));
+    EXPECT_EQ(AppSupport::archiveFolder(), cache + QStringLiteral("/archive"));
+    EXPECT_EQ(AppSupport::tempFolder(), cache + QStringLiteral("/temp"));
+    EXPECT_EQ(AppSupport::thumbsFolder(), cache + QStringLiteral("/thumbs"));
+}
+
+TEST(Log, LinesLeaveOutTheUserInfoOfUrls)
+{
+    test::LogCapture captured;
+    log(QStringLiteral("connection can't be created to http://bob:Passw0rd@h.test/a"));
+    EXPECT_EQ(captured.lines,
+              QStringList { QStringLiteral("connection can't be created to http://h.test/a") });
 }
 
 TEST(UserDefaults, MissingKeysReadAsZeroAndValuesPersistInTheTestHome)

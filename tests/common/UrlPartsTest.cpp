@@ -66,3 +66,24 @@ TEST(UrlParts, AgreesWithQUrl)
     }
     EXPECT_EQ(UrlParts::hostHeader(QStringLiteral("http://[::1]:8080/")), "[::1]:8080");
 }
+
+TEST(UrlParts, UserInfoLeftOutOfEveryUrlInAText)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        { "http://bob:Passw0rd@h.test/a", "http://h.test/a" },
+        { "https://bob@h.test:8443/", "https://h.test:8443/" },
+        { "http://@h.test/", "http://h.test/" },
+        { "http://b%40b:p@ss@h.test/x?y=@z", "http://h.test/x?y=@z" }, // a bare "@" in it too
+        { "fetched http://a:b@h.test/ from http://c:d@i.test/p",
+          "fetched http://h.test/ from "
+          "http://i.test/p" },
+        { "http://h.test/path@x", "http://h.test/path@x" }, // in the path: not user info
+        { "mailto:me@h.test", "mailto:me@h.test" },
+        { "me@h.test", "me@h.test" },
+        { "://a@h", "://a@h" }, // no scheme
+        { "", "" },
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(UrlParts::withoutUserInfo(QString::fromUtf8(text)), QString::fromUtf8(expected))
+                << text;
+}

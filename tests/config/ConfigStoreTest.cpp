@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QDir>
 
+#include <sys/stat.h>
+
 using namespace orel;
 using orel::test::ConfigTest;
 
@@ -67,7 +69,16 @@ TEST_F(ConfigTest, LoadingClampsAndReadsOddValues)
         { "numberOfThreads=0", "numberOfThreads", "1" },
         { "numberOfThreads=-5", "numberOfThreads", "1" },
         { "numberOfThreads=8 threads", "numberOfThreads", "8" },
+        { "timeOut=1e308", "timeoutField", "600" },
+        { "timeOut=1e999", "timeoutField", "600" },
+        { "timeOut=nan", "timeoutField", "30" },
+        { "timeOut=-inf", "timeoutField", "30" },
+        { "timeOut=-40", "timeoutField", "30" },
         { "delay=1.5", "delayField", "1.5" },
+        { "delay=1e308", "delayField", "300" },
+        { "delay=-2", "delayField", "0" },
+        { "delay=nan", "delayField", "0" },
+        { "delay=inf", "delayField", "0" },
         { "", "delayField", "0" },
         { "", "slashButton", "on" },
         { "", "followButton", "off" },
@@ -105,9 +116,14 @@ TEST_F(ConfigTest, NewFileNamesKeepLettersAndCountUp)
 {
     const QString site = u"http://www.example.com/a/b.html"_s, file = u"httpwwwexamplecomabhtml"_s;
     const std::pair<QString, QString> cases[] = {
-        { site, file },           { {}, u"nourl"_s },   { site, file + u"-1"_s },
-        { site, file + u"-2"_s }, { {}, u"nourl-1"_s }, { u"temp"_s, u"temp-1"_s }
-    }; // never the crawl's working folder
+        { site, file },
+        { {}, u"nourl"_s },
+        { site, file + u"-1"_s },
+        { site, file + u"-2"_s },
+        { {}, u"nourl-1"_s },
+        { u"temp"_s, u"temp-1"_s },
+        { u"http://bob:Passw0rd@www.example.com/a/b.html"_s, file + u"-3"_s }
+    }; // never the crawl's working folder, never a password
     for (const auto &[url, fileName] : cases) {
         manager->newURL();
         controls->urlField = url;
@@ -439,4 +455,31 @@ TEST_F(ConfigTest, LastApplicableSitemapRuleWinsIgnoringCaseAndTheTableEditsRule
     // Stored whole as a list of dictionaries.
     EXPECT_EQ(manager->compileConfigDict().value(u"sitemapRules"_s).toList(),
               manager->getSitemapRules());
+}
+
+// The upload details hold a password: on a fresh machine the folder is made owner-only and the
+// file is owner-only, even with a umask that keeps nothing private, and saving again replaces a
+// file that others could read instead of writing into it.
+TEST_F(ConfigTest, UploadDetailsAndTheirFolderAreOwnerOnly)
+{
+    const test::XdgHome xdg;
+    const mode_t savedMask = ::umask(0);
+    const auto mode = [](const QString &path) {
+        struct stat st
+        {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    const QString folder = xdg.root() + u"/data/Orrelwick"_s;
+    const QString file = folder + u"/ftpdetails"_s;
+    EXPECT_EQ(OrelConfigManager::ftpDetailsPath(), file);
+    manager->saveFtpDetails({ u"ftp.example.test"_s, u"htdocs"_s, u"me"_s, u"s3cret-pw"_s });
+    EXPECT_EQ(mode(folder), 0700);
+    EXPECT_EQ(mode(file), 0600);
+    ::chmod(QFile::encodeName(file).constData(), 0644);
+    manager->saveFtpDetails({ u"ftp.example.test"_s, u"htdocs"_s, u"me"_s, u"n3w-pw"_s });
+    EXPECT_EQ(mode(file), 0600);
+    EXPECT_EQ(OrelConfigManager::loadFtpDetails().password, u"n3w-pw"_s);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { u"ftpdetails"_s });
+    ::umask(savedMask);
 }

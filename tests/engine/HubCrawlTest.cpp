@@ -67,6 +67,13 @@ TEST_F(HubTest, CrawlsALocalSiteBreadthFirst)
     EXPECT_EQ(hub->state(), LinkCheckerHub::State::Finished);
     EXPECT_EQ(hub->getNumberOfThreadsDetached(), 0);
     EXPECT_EQ(hub->getFollowWhitelistArray().last(), root); // the directory limit
+
+    // Checking one link again takes it off the count until its answer is in.
+    hub->setCurrentItem(byUrl("file://" + root + "/a.html"));
+    hub->reCheckCurrentItem();
+    EXPECT_EQ(hub->countText(), QStringLiteral("4 of 5 links checked, 2 bad"));
+    spin(200);
+    EXPECT_EQ(hub->countText(), QStringLiteral("5 of 5 links checked, 2 bad"));
 }
 
 TEST_F(HubTest, CrawlsAnHttpSiteThenRechecksOnlyTheBadLinks)
@@ -286,6 +293,7 @@ TEST_F(HubTest, StartUrlsThatCannotBeFetchedStillEnd)
 TEST_F(HubTest, DirectoryLimitSinglePageAndMemoryStop)
 {
     start(QStringLiteral("http://127.0.0.1:1/dir/page.html"));
+    EXPECT_EQ(hub->countText(), QStringLiteral("0 of 0 links checked"));
     // The host ends before the port, so the port stays in the folder term.
     EXPECT_EQ(hub->getFollowWhitelistArray() + hub->getDomains(),
               (QStringList { ":1/dir", "127.0.0.1" }));
@@ -296,7 +304,61 @@ TEST_F(HubTest, DirectoryLimitSinglePageAndMemoryStop)
 
     hub->emergencyMemoryStop();
     hub->emergencyMemoryStop();
+    spin(0); // the alert comes from the event loop
     EXPECT_EQ(test::dialogs().countCalls(QStringLiteral("alert")), 1);
     EXPECT_EQ(hub->state(), LinkCheckerHub::State::Paused);
     EXPECT_TRUE(hub->stopPressed());
+}
+
+// On the default port the folder limit of a start in a dotted folder under the root is "", which
+// every URL holds: the crawl goes on past the start page.
+TEST_F(HubTest, StartInADottedFolderOnTheDefaultPortReadsOn)
+{
+    if (!test::FixtureServer::canBind(80))
+        GTEST_SKIP() << "cannot listen on 127.0.0.1:80 (needs root); the default-port case is "
+                        "covered only by the folder-limit unit test here";
+    QTemporaryDir dir;
+    writeFile(dir.path() + "/v1.2/index.html", "<a href=\"a.html\">A</a>");
+    writeFile(dir.path() + "/v1.2/a.html", "<a href=\"b.html\">B</a>");
+    writeFile(dir.path() + "/v1.2/b.html", "<p>end</p>");
+    test::FixtureServer server(test::FixtureServer::Plain, dir.path(), 80);
+    ASSERT_TRUE(server.isRunning());
+    ASSERT_TRUE(crawl(QStringLiteral("http://127.0.0.1/v1.2/")));
+    EXPECT_EQ(hub->getFollowWhitelistArray(), QStringList { QString() });
+    EXPECT_EQ(hub->summaryText(), QStringLiteral("3 of 3 links checked, 0 bad"));
+    EXPECT_TRUE(server.requestLog().contains(QStringLiteral("GET /v1.2/b.html")));
+}
+
+// A user name and password in the start URL reach the site's own pages, and no other server, no
+// export column but the link's own URL, no log line.
+TEST_F(HubTest, UserInfoStaysWithTheLinksOwnUrl)
+{
+    test::FixtureServer external(test::FixtureServer::Plain, QString(), 0,
+                                 { QStringLiteral("--log-referer") });
+    ASSERT_TRUE(external.isRunning());
+    QTemporaryDir dir;
+    writeFile(dir.path() + "/index.html",
+              "<a href=\"a.html\">A</a><a href=\"" + external.url("/final").toUtf8()
+                      + "\">out</a><a href=\"/redirect/to?url=" + external.url("/").toUtf8()
+                      + "\">hop</a>");
+    writeFile(dir.path() + "/a.html", "<p>a</p>");
+    test::FixtureServer site(test::FixtureServer::Plain, dir.path(), 0,
+                             { QStringLiteral("--log-referer") });
+    ASSERT_TRUE(site.isRunning());
+    controls.qsButton = CheckState::Off; // the redirect's target is in its query
+    test::LogCapture logged;
+    const QString secret = QStringLiteral("http://bob:Passw0rd@127.0.0.1:%1").arg(site.port());
+    ASSERT_TRUE(crawl(secret + "/index.html"));
+    EXPECT_EQ(hub->summaryText(), QStringLiteral("4 of 4 links checked, 0 bad"));
+
+    const QString page = site.url("/index.html");
+    QStringList seen = external.requestLog();
+    seen.sort();
+    EXPECT_EQ(seen, (QStringList { "GET / Referer: " + page, "GET /final Referer: " + page }));
+    EXPECT_TRUE(site.requestLog().contains("GET /a.html Referer: " + page));
+    EXPECT_EQ(hub->flatCSV({ "linkurl", "onpageurl" }, false).split('\r').at(1),
+              QString("\"%1/a.html\",\"%2\"").arg(secret, page));
+    EXPECT_EQ(hub->csvText().count("Passw0rd"), 3); // the URLs of the three internal links
+    for (const QString &line : logged.lines)
+        EXPECT_FALSE(line.contains("Passw0rd")) << line.toStdString();
 }
