@@ -7,6 +7,35 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <cstring>
+
+namespace {
+
+// A password written into a URL on the command line ("http://me:secret@host/") would show in
+// every process listing for as long as a crawl runs: once Qt has copied the arguments, the
+// password's characters are overwritten in place, which is what the listing reads.
+void hidePasswordsInArguments(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        char *scheme = std::strstr(argv[i], "://");
+        if (!scheme)
+            continue;
+        char *authority = scheme + 3;
+        char *end = authority + std::strcspn(authority, "/?#");
+        char *at = nullptr;
+        for (char *c = authority; c < end; ++c) {
+            if (*c == '@')
+                at = c;
+        }
+        char *colon =
+                at ? static_cast<char *>(std::memchr(authority, ':', at - authority)) : nullptr;
+        if (colon)
+            std::memset(colon + 1, '*', std::size_t(at - colon - 1));
+    }
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     orel::tuneHeap();
@@ -21,6 +50,7 @@ int main(int argc, char *argv[])
 
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
+    hidePasswordsInArguments(argc, argv);
     if (args.isEmpty() || args.first() == QLatin1String("--help")
         || args.first() == QLatin1String("-h")) {
         QTextStream(args.isEmpty() ? stderr : stdout) << orel::cli::usage();

@@ -156,12 +156,20 @@ TEST_F(CrawlCommandTest, CtrlCPausesAndWritesWhatWasFound)
     orel::test::FixtureServer server(site.path());
     ASSERT_TRUE(server.isRunning());
 
+    // A password in the start URL does not stay in the process list.
+    QString start = server.url("/index.html");
+    start.replace("http://", "http://me:s3cret-pw@");
     QProcess p;
     p.start(QStringLiteral(ORRELWICK_CLI_PATH),
-            { "crawl", server.url("/index.html"), "--set", "followQuerystring=YES", "--set",
-              "numberOfThreads=2", "--flat-csv", csv(), "--columns", "status,linkurl" });
+            { "crawl", start, "--set", "followQuerystring=YES", "--set", "numberOfThreads=2",
+              "--flat-csv", csv(), "--columns", "status,linkurl" });
     ASSERT_TRUE(p.waitForStarted());
     QThread::msleep(2000);
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(p.processId()));
+    ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+    const QByteArray listed = cmdline.readAll();
+    EXPECT_TRUE(listed.contains("http://me:*********@127.0.0.1")) << listed.constData();
+    EXPECT_FALSE(listed.contains("s3cret")) << listed.constData();
     ::kill(pid_t(p.processId()), SIGINT);
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
