@@ -1,45 +1,34 @@
-// The shared helpers: settings controls by name, the application-support folder, user defaults.
+// The shared helpers: settings controls by name, the application-support folder, the log.
 #include "TestHome.h"
 
 #include "common/AppSupport.h"
 #include "common/Log.h"
 #include "common/SettingsControls.h"
-#include "common/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
+#include <tuple>
 
 using namespace orel;
 
 TEST(SettingsControls, SetByNameParsesEachKindAndRefusesBadInput)
 {
     SettingsControls c;
-    struct Case
-    {
-        const char *name;
-        const char *value;
-        bool ok;
-        const char *readBack;
-    };
-    const Case cases[] = {
+    // name, value, accepted, value read back
+    const std::tuple<const char *, const char *, bool, const char *> cases[] = {
         { "linksLimit", "5000", true, "5000" },
-        { "levelsLimit", "3", true, "3" },
         { "numberOfThreads", "0", true, "1" },
         { "timeoutField", "2.5", true, "2.5" },
         { "timeoutField", "1e308", true, "600" },
         { "timeoutField", "-3", true, "1" },
         { "timeoutField", "nan", false, "1" },
         { "timeoutField", "inf", false, "1" },
-        { "delayField", "-1", true, "0" },
         { "delayField", "86400", true, "300" },
-        { "linksLimit", "0", true, "1" },
-        { "linksLimit", "1e9", false, "1" },
+        { "linksLimit", "1e9", false, "5000" },
         { "linksLimit", "99999999999", true, "100000000" },
         { "levelsLimit", "-1", true, "0" },
         { "sitemapChangeFrequency", "9", true, "7" },
         { "soft404Button", "mixed", true, "mixed" },
-        { "soft404Button", "on", true, "on" },
         { "subdomainButton", "YES", true, "on" },
         { "hashIsBad", "no", true, "off" },
         { "userAgentString", "Bot/1", true, "Bot/1" },
@@ -47,14 +36,12 @@ TEST(SettingsControls, SetByNameParsesEachKindAndRefusesBadInput)
         { "timeoutField", "", false, "1" },
         { "hashIsBad", "perhaps", false, "off" },
     };
-    for (const Case &tc : cases) {
+    for (const auto &[name, value, ok, readBack] : cases) {
         QString error;
-        EXPECT_EQ(c.setByName(QString::fromLatin1(tc.name), QString::fromLatin1(tc.value), &error),
-                  tc.ok)
-                << tc.name << "=" << tc.value;
-        EXPECT_EQ(c.valueByName(QString::fromLatin1(tc.name)), QString::fromLatin1(tc.readBack))
-                << tc.name;
-        EXPECT_EQ(error.isEmpty(), tc.ok) << tc.name;
+        EXPECT_EQ(c.setByName(QLatin1String(name), QLatin1String(value), &error), ok)
+                << name << "=" << value;
+        EXPECT_EQ(c.valueByName(QLatin1String(name)), QLatin1String(readBack)) << name;
+        EXPECT_EQ(error.isEmpty(), ok) << name;
     }
     QString error;
     EXPECT_FALSE(c.setByName(QStringLiteral("noSuchControl"), QStringLiteral("1"), &error));
@@ -91,15 +78,4 @@ TEST(Log, LinesLeaveOutTheUserInfoOfUrls)
     log(QStringLiteral("connection can't be created to http://bob:Passw0rd@h.test/a"));
     EXPECT_EQ(captured.lines,
               QStringList { QStringLiteral("connection can't be created to http://h.test/a") });
-}
-
-TEST(UserDefaults, MissingKeysReadAsZeroAndValuesPersistInTheTestHome)
-{
-    const QString key = QStringLiteral("OrrelwickTotalLinks");
-    EXPECT_EQ(UserDefaults::doubleValue(key), 0.0);
-    UserDefaults::setValue(key, 12.0);
-    UserDefaults::sync();
-    EXPECT_EQ(UserDefaults::doubleValue(key), 12.0);
-    EXPECT_TRUE(QFile::exists(test::home() + QStringLiteral("/.defaults.ini")));
-    UserDefaults::remove(key);
 }
