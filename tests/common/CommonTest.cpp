@@ -2,8 +2,12 @@
 #include "TestHome.h"
 
 #include "common/AppSupport.h"
+#include "common/Localize.h"
 #include "common/Log.h"
 #include "common/SettingsControls.h"
+
+#include <QCoreApplication>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -78,4 +82,24 @@ TEST(Log, LinesLeaveOutTheUserInfoOfUrls)
     log(QStringLiteral("connection can't be created to http://bob:Passw0rd@h.test/a"));
     EXPECT_EQ(captured.lines,
               QStringList { QStringLiteral("connection can't be created to http://h.test/a") });
+}
+
+// The kept translations follow a translator installed or removed later.
+TEST(Localize, OftenAskedTextsFollowTheTranslatorsWhenTold)
+{
+    struct Shouting : QTranslator
+    {
+        bool isEmpty() const override { return false; }
+        QString translate(const char *, const char *source, const char *, int) const override
+        {
+            return QString::fromLatin1(source).toUpper();
+        }
+    } translator;
+    EXPECT_EQ(localizedOften("Not checked"), QStringLiteral("Not checked"));
+    QCoreApplication::installTranslator(&translator);
+    translationsChanged();
+    EXPECT_EQ(localizedOften("Not checked"), QStringLiteral("NOT CHECKED"));
+    QCoreApplication::removeTranslator(&translator);
+    translationsChanged();
+    EXPECT_EQ(localizedOften("Not checked"), QStringLiteral("Not checked"));
 }
