@@ -347,6 +347,14 @@ TEST(ValidationManager, StopPressedOrNoPageAnswersNo)
               QStringLiteral("POST /stub/check uri=http://127.0.0.1:1/page.html"));
     ASSERT_TRUE(waitFor([&] { return !seo.isValidating(); }));
     EXPECT_EQ(record.getValidatorStatus(), QStringLiteral("Valid"));
+
+    // A password in a page's address is not handed to the service.
+    LinkCheckerUrl secret(nullptr);
+    secret.setLinkUrl(QStringLiteral("http://bob:s3cret@127.0.0.1:1/private.html"), false);
+    seo.validateSinglePage(&secret);
+    ASSERT_TRUE(waitFor([&] { return stub.requestLog().size() == 2 && !seo.isValidating(); }));
+    EXPECT_EQ(stub.requestLog().last(),
+              QStringLiteral("POST /stub/check uri=http://127.0.0.1:1/private.html"));
     seo.clear();
 }
 
